@@ -1,13 +1,20 @@
-// What whole streams cost, through the library and its RTSP plug-in or on the bare stack (libavformat, one thread for
-// each stream, with the plug-in's options), from a server whose streams have 25 pictures a second:
+// What whole streams cost, from bench/stream_server, whose streams have 25 pictures a second:
 //
-//   bench_streams --through library|bare --streams N --seconds S URL
+//   bench_streams --through bare|libav|library --streams N --seconds S PORT
+//
+// bare: one thread that reads what comes and finds the packets' ends; nothing can receive RTP for less. libav:
+// libavformat with a thread for each stream. library: the library with its RTSP plug-in, and a callback.
 //
 // Prints one line of JSON: milliseconds of CPU time for each second and stream, KiB of resident memory for each stream,
-// threads, frames received in S seconds, and how much was lost in all the time.
+// threads beside the main one, frames received in S seconds, how much was lost in all the time, how many streams had
+// frames in these seconds, and milliseconds from the sending of a frame's last byte to the callback, as half of all
+// frames and as 99 % had them at most.
 
 #include "adapter/ClientAdapter.h"
+#include "bench/Stamp.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,10 +23,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -35,15 +48,47 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t g_nPeriodUs = 40000;
 
-// What came of one stream. Written by the stream's thread.
+// How many frames came so many microseconds after they were sent; the last: later still.
+class CLatency
+{
+public:
+    void Take(std::uint64_t ullUs)
+    {
+        m_anFrames[std::min<std::uint64_t>(ullUs, m_anFrames.size() - 1)].fetch_add(1, std::memory_order_relaxed);
+    }
+    void Clear()
+    {
+        for (auto& nFrames : m_anFrames)
+        {
+            nFrames = 0;
+        }
+    }
+    // Milliseconds that this part of all frames took at most.
+    double Quantile(double dPart) const
+    {
+        const auto dFrames =
+            static_cast<double>(std::accumulate(m_anFrames.begin(), m_anFrames.end(), std::uint64_t{}));
+        std::size_t nUs = 0;
+        for (double dSeen = 0; nUs < m_anFrames.size() && (dSeen += m_anFrames[nUs]) < dPart * dFrames; ++nUs)
+        {
+        }
+        return static_cast<double>(nUs) / 1e3;
+    }
+
+private:
+    std::array<std::atomic<std::uint32_t>, 200001> m_anFrames{};
+};
+CLatency g_tLatency;
+
+// What came of one stream. Written by one thread at a time.
 struct alignas(64) tagCounts
 {
     std::atomic<std::uint64_t> ullFrames{0};
     std::atomic<std::uint64_t> ullLost{0};
     std::int64_t llLastUs = 0;
 
-    // A frame with this presentation time came whole.
-    void Count(std::int64_t llTimeUs, unsigned nLost)
+    // A frame with this presentation time came whole; pbyEnd is its end.
+    void Count(std::int64_t llTimeUs, unsigned nLost, unsigned char const* pbyEnd)
     {
         if (ullFrames > 0)
         {
@@ -53,6 +98,7 @@ struct alignas(64) tagCounts
         llLastUs = llTimeUs;
         ++ullFrames;
         ullLost += nLost;
+        g_tLatency.Take(UsSinceStamp(pbyEnd));
     }
 };
 
@@ -65,13 +111,145 @@ public:
     virtual void CloseAll() = 0;
 };
 
+// One thread waits for all connections at once, and skips from packet to packet. It asks for nothing but PLAY, keeps no
+// session alive and checks nothing.
+class CBare final : public IWay
+{
+public:
+    explicit CBare(std::uint16_t wPort) : m_wPort(wPort) {}
+    ~CBare() override { CloseAll(); }
+
+    void Open(tagCounts& tCounts) override
+    {
+        auto& pStream = m_apStreams.emplace_back(std::make_unique<tagStream>(tCounts));
+        sockaddr_in tAddress{};
+        tAddress.sin_family = AF_INET;
+        tAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        tAddress.sin_port = htons(m_wPort);
+        const std::string_view strPlay = "PLAY rtsp://127.0.0.1/open RTSP/1.0\r\n\r\n";
+        if (connect(pStream->nSocket, reinterpret_cast<sockaddr*>(&tAddress), sizeof tAddress) == 0)
+        {
+            send(pStream->nSocket, strPlay.data(), strPlay.size(), MSG_NOSIGNAL);
+        }
+        Watch(pStream->nSocket, pStream.get());
+        if (!m_tThread.joinable())
+        {
+            Watch(m_nEnd, nullptr);
+            m_tThread = std::thread(&CBare::Run, this);
+        }
+    }
+    void CloseAll() override
+    {
+        if (!m_tThread.joinable())
+        {
+            return;
+        }
+        eventfd_write(m_nEnd, 1);
+        m_tThread.join();
+        eventfd_t ullEnd;
+        eventfd_read(m_nEnd, &ullEnd);
+        epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_nEnd, nullptr);
+        m_apStreams.clear();
+    }
+
+private:
+    struct tagStream
+    {
+        explicit tagStream(tagCounts& t) : tCounts(t) {}
+        ~tagStream() { close(nSocket); }
+        tagStream(tagStream const&) = delete;
+        tagStream& operator=(tagStream const&) = delete;
+
+        tagCounts& tCounts;
+        const int nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        std::vector<unsigned char> abyRest; // the beginning of a packet
+        std::uint16_t wNext = 0;
+        unsigned nLost = 0;
+        bool bAnswered = false;
+    };
+
+    void Watch(int nFile, tagStream* ptStream) const
+    {
+        epoll_event tEvent{};
+        tEvent.events = EPOLLIN;
+        tEvent.data.ptr = ptStream;
+        epoll_ctl(m_nEpoll, EPOLL_CTL_ADD, nFile, &tEvent);
+    }
+
+    void Run()
+    {
+        std::vector<unsigned char> abyRead(1 << 17);
+        while (true)
+        {
+            epoll_event atReady[64];
+            const int nReady = epoll_wait(m_nEpoll, atReady, 64, -1);
+            for (int i = 0; i < nReady; ++i)
+            {
+                if (!atReady[i].data.ptr)
+                {
+                    return;
+                }
+                Read(*static_cast<tagStream*>(atReady[i].data.ptr), abyRead);
+            }
+        }
+    }
+
+    static void Read(tagStream& tStream, std::vector<unsigned char>& abyRead)
+    {
+        const std::size_t nRest = tStream.abyRest.size();
+        std::copy(tStream.abyRest.begin(), tStream.abyRest.end(), abyRead.begin());
+        const ssize_t nRead = recv(tStream.nSocket, &abyRead[nRest], abyRead.size() - nRest, 0);
+        unsigned char const* pby = abyRead.data();
+        unsigned char const* const pbyEnd = pby + nRest + std::max<ssize_t>(nRead, 0);
+        if (!tStream.bAnswered)
+        {
+            const std::string_view strEnd = "\r\n\r\n";
+            pby = std::search(pby, pbyEnd, strEnd.begin(), strEnd.end());
+            tStream.bAnswered = pby != pbyEnd;
+            pby = tStream.bAnswered ? pby + strEnd.size() : abyRead.data();
+        }
+        while (tStream.bAnswered && pbyEnd - pby >= 4 && pbyEnd - pby >= 4 + Word(pby + 2))
+        {
+            unsigned char const* const pbyPacket = pby + 4;
+            pby = pbyPacket + Word(pby + 2);
+            if (pbyPacket[-3] == 0)
+            {
+                TakePacket(tStream, pbyPacket, pby);
+            }
+        }
+        tStream.abyRest.assign(pby, pbyEnd);
+    }
+
+    static void TakePacket(tagStream& tStream, unsigned char const* pbyPacket, unsigned char const* pbyEnd)
+    {
+        const std::uint16_t wSequence = Word(pbyPacket + 2);
+        tStream.nLost += tStream.wNext ? static_cast<std::uint16_t>(wSequence - tStream.wNext) : 0U;
+        tStream.wNext = static_cast<std::uint16_t>(wSequence + 1);
+        if (pbyPacket[1] & 0x80)
+        {
+            const std::int64_t llStamp = std::int64_t{Word(pbyPacket + 4)} << 16 | Word(pbyPacket + 6);
+            tStream.tCounts.Count(llStamp * 100 / 9, std::exchange(tStream.nLost, 0U), pbyEnd);
+        }
+    }
+
+    static std::uint16_t Word(unsigned char const* pby) { return static_cast<std::uint16_t>(pby[0] << 8 | pby[1]); }
+
+    const std::uint16_t m_wPort;
+    const int m_nEpoll = epoll_create1(0);
+    const int m_nEnd = eventfd(0, 0);
+    std::vector<std::unique_ptr<tagStream>> m_apStreams;
+    std::thread m_tThread;
+};
+
 class CLibrary final : public IWay
 {
 public:
-    CLibrary(char const* szUrl, unsigned long nStreams)
+    CLibrary(std::uint16_t wPort, unsigned long nStreams)
     {
         tagUserLoginPara tLogin{};
-        std::snprintf(tLogin.szAddress, sizeof tLogin.szAddress, "%s", szUrl);
+        std::snprintf(tLogin.szAddress, sizeof tLogin.szAddress, "rtsp://127.0.0.1:%u/clip", wPort);
+        std::strcpy(tLogin.szUserName, "bench");
+        std::strcpy(tLogin.szPassword, "bench");
         ClientAdapter_Start(static_cast<unsigned int>(nStreams));
         ClientAdapter_UserLogin(&m_nLogin, eProtocolRTSP, &tLogin);
     }
@@ -100,7 +278,8 @@ public:
 private:
     static int OnFrame(void*, tagStreamMediaFrame const* ptFrame, unsigned long dwUser)
     {
-        reinterpret_cast<tagCounts*>(dwUser)->Count(ptFrame->llPresentationTimeUs, ptFrame->dwLostBefore);
+        reinterpret_cast<tagCounts*>(dwUser)->Count(ptFrame->llPresentationTimeUs, ptFrame->dwLostBefore,
+                                                    ptFrame->pData + ptFrame->dwLength);
         return 0;
     }
 
@@ -110,11 +289,15 @@ private:
 
 thread_local unsigned g_nMissed = 0; // RTP packets, since the last frame of this thread's stream
 
-class CBare final : public IWay
+// With the options that suit many live streams.
+class CLibav final : public IWay
 {
 public:
-    explicit CBare(char const* szUrl) : m_szUrl(szUrl) { av_log_set_callback(&OnLine); }
-    ~CBare() override { CloseAll(); }
+    explicit CLibav(std::uint16_t wPort) : m_strUrl("rtsp://bench:bench@127.0.0.1:" + std::to_string(wPort) + "/clip")
+    {
+        av_log_set_callback(&OnLine);
+    }
+    ~CLibav() override { CloseAll(); }
 
     void Open(tagCounts& tCounts) override
     {
@@ -139,7 +322,7 @@ private:
             g_nMissed += va_arg(tArguments, unsigned);
         }
     }
-    static int IsEnding(void* pThis) { return static_cast<CBare*>(pThis)->m_bEnd; }
+    static int IsEnding(void* pThis) { return static_cast<CLibav*>(pThis)->m_bEnd; }
 
     void Receive(tagCounts& tCounts)
     {
@@ -151,7 +334,7 @@ private:
         av_dict_set_int(&ptOptions, "buffer_size", 2 << 20, 0);
         av_dict_set_int(&ptOptions, "correct_ts_overflow", 0, 0);
         av_dict_set_int(&ptOptions, "reorder_queue_size", 2, 0);
-        const int nResult = avformat_open_input(&ptContext, m_szUrl, nullptr, &ptOptions);
+        const int nResult = avformat_open_input(&ptContext, m_strUrl.c_str(), nullptr, &ptOptions);
         av_dict_free(&ptOptions);
         if (nResult == 0)
         {
@@ -160,28 +343,26 @@ private:
         avformat_close_input(&ptContext);
     }
 
-    // A frame is complete when the next begins.
+    // A frame is complete when the next begins: nothing else tells its end.
     static void ReadPackets(AVFormatContext& tContext, tagCounts& tCounts)
     {
         AVPacket* ptPacket = av_packet_alloc();
-        std::int64_t llStamp = AV_NOPTS_VALUE;
+        AVPacket* ptLast = av_packet_alloc();
         while (av_read_frame(&tContext, ptPacket) >= 0)
         {
-            if (ptPacket->pts != llStamp)
+            if (ptLast->data && ptPacket->pts != ptLast->pts)
             {
-                if (llStamp != AV_NOPTS_VALUE)
-                {
-                    tCounts.Count(av_rescale_q(llStamp, tContext.streams[0]->time_base, {1, 1000000}),
-                                  std::exchange(g_nMissed, 0U));
-                }
-                llStamp = ptPacket->pts;
+                tCounts.Count(av_rescale_q(ptLast->pts, tContext.streams[0]->time_base, {1, 1000000}),
+                              std::exchange(g_nMissed, 0U), ptLast->data + ptLast->size);
             }
-            av_packet_unref(ptPacket);
+            av_packet_unref(ptLast);
+            std::swap(ptLast, ptPacket);
         }
+        av_packet_free(&ptLast);
         av_packet_free(&ptPacket);
     }
 
-    char const* const m_szUrl;
+    const std::string m_strUrl;
     std::atomic<bool> m_bEnd{false};
     std::vector<std::thread> m_atThreads;
 };
@@ -207,14 +388,12 @@ long ResidentKiB()
     return nKiB;
 }
 
-std::uint64_t Frames(std::vector<tagCounts> const& atCounts)
+std::vector<std::uint64_t> Frames(std::vector<tagCounts> const& atCounts)
 {
-    std::uint64_t ullFrames = 0;
-    for (tagCounts const& tCounts : atCounts)
-    {
-        ullFrames += tCounts.ullFrames;
-    }
-    return ullFrames;
+    std::vector<std::uint64_t> aullFrames(atCounts.size());
+    std::transform(atCounts.begin(), atCounts.end(), aullFrames.begin(),
+                   [](tagCounts const& tCounts) { return tCounts.ullFrames.load(); });
+    return aullFrames;
 }
 
 // False: a stream had no frame for a minute.
@@ -238,6 +417,7 @@ bool AllRun(std::vector<tagCounts> const& atCounts)
 int Measure(IWay& tWay, std::vector<tagCounts>& atCounts, char const* szThrough, double dSeconds)
 {
     // What is loaded, and set up once in a process, belongs to no stream.
+    g_tLatency.Clear();
     std::vector<tagCounts> atFirst(1);
     tWay.Open(atFirst[0]);
     bool bRun = AllRun(atFirst);
@@ -251,25 +431,32 @@ int Measure(IWay& tWay, std::vector<tagCounts>& atCounts, char const* szThrough,
     bRun = bRun && AllRun(atCounts);
     std::this_thread::sleep_for(2s);
 
-    const std::uint64_t ullFramesBefore = Frames(atCounts);
+    const std::vector<std::uint64_t> aullBefore = Frames(atCounts);
+    g_tLatency.Clear();
     const double dCpuBefore = CpuMs();
     const auto tBegin = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
     const double dTook = std::chrono::duration<double>(Clock::now() - tBegin).count();
     const double dCpu = CpuMs() - dCpuBefore;
-    const std::uint64_t ullFrames = Frames(atCounts) - ullFramesBefore;
+    const std::vector<std::uint64_t> aullAfter = Frames(atCounts);
     const long nKiB = ResidentKiB() - nKiBBefore;
-    const auto nThreads = std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+    const auto nThreads = std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}) - 1;
+    std::uint64_t ullFrames = 0;
     std::uint64_t ullLost = 0;
-    for (tagCounts const& tCounts : atCounts)
+    std::size_t nLive = 0;
+    for (std::size_t i = 0; i < atCounts.size(); ++i)
     {
-        ullLost += tCounts.ullLost;
+        ullFrames += aullAfter[i] - aullBefore[i];
+        ullLost += atCounts[i].ullLost;
+        nLive += aullAfter[i] > aullBefore[i];
     }
     const auto dStreams = static_cast<double>(atCounts.size());
-    std::printf("{\"through\": \"%s\", \"streams\": %zu, \"seconds\": %.2f, \"cpu\": %.3f, \"memory\": %.1f, "
-                "\"threads\": %td, \"frames\": %llu, \"lost\": %llu}\n",
-                szThrough, atCounts.size(), dTook, dCpu / dTook / dStreams, static_cast<double>(nKiB) / dStreams,
-                nThreads, static_cast<unsigned long long>(ullFrames), static_cast<unsigned long long>(ullLost));
+    std::printf(
+        "{\"through\": \"%s\", \"streams\": %zu, \"seconds\": %.2f, \"cpu\": %.3f, \"memory\": %.1f, "
+        "\"threads\": %td, \"frames\": %llu, \"lost\": %llu, \"live\": %zu, \"median\": %.3f, \"late\": %.3f}\n",
+        szThrough, atCounts.size(), dTook, dCpu / dTook / dStreams, static_cast<double>(nKiB) / dStreams, nThreads,
+        static_cast<unsigned long long>(ullFrames), static_cast<unsigned long long>(ullLost), nLive,
+        g_tLatency.Quantile(0.5), g_tLatency.Quantile(0.99));
     return bRun ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
@@ -285,7 +472,7 @@ void AllowManyFiles()
 int main(int nArguments, char** aszArguments)
 {
     char const* szThrough = "";
-    char const* szUrl = nullptr;
+    unsigned long dwPort = 0;
     unsigned long nStreams = 1;
     double dSeconds = 10;
     for (int i = 1; i < nArguments; ++i)
@@ -293,7 +480,7 @@ int main(int nArguments, char** aszArguments)
         const std::string_view strName = aszArguments[i];
         if (strName.substr(0, 2) != "--")
         {
-            szUrl = aszArguments[i];
+            dwPort = std::strtoul(aszArguments[i], nullptr, 10);
         }
         else if (++i < nArguments)
         {
@@ -302,22 +489,27 @@ int main(int nArguments, char** aszArguments)
             dSeconds = strName == "--seconds" ? std::atof(aszArguments[i]) : dSeconds;
         }
     }
-    const bool bBare = std::strcmp(szThrough, "bare") == 0;
-    if (!szUrl || nStreams == 0 || (!bBare && std::strcmp(szThrough, "library") != 0))
-    {
-        std::fputs("usage: bench_streams --through library|bare [--streams N] [--seconds S] URL\n", stderr);
-        return EXIT_FAILURE;
-    }
+    const auto wPort = static_cast<std::uint16_t>(dwPort);
+    const std::string_view strThrough = szThrough;
     AllowManyFiles();
     std::vector<tagCounts> atCounts(nStreams);
     std::unique_ptr<IWay> pWay;
-    if (bBare)
+    if (strThrough == "bare")
     {
-        pWay = std::make_unique<CBare>(szUrl);
+        pWay = std::make_unique<CBare>(wPort);
     }
-    else
+    else if (strThrough == "libav")
     {
-        pWay = std::make_unique<CLibrary>(szUrl, nStreams);
+        pWay = std::make_unique<CLibav>(wPort);
+    }
+    else if (strThrough == "library")
+    {
+        pWay = std::make_unique<CLibrary>(wPort, nStreams);
+    }
+    if (!pWay || wPort == 0 || nStreams == 0)
+    {
+        std::fputs("usage: bench_streams --through bare|libav|library [--streams N] [--seconds S] PORT\n", stderr);
+        return EXIT_FAILURE;
     }
     return Measure(*pWay, atCounts, szThrough, dSeconds);
 }
